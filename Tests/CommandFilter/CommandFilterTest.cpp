@@ -1,5 +1,6 @@
 // The command filter as the scheduler and the query channel run it, in front of a simulated printer.
 #include "BiDi/ppdx.h"
+#include "CommandFilter/Program/PrinterAddress.h"
 #include "CommandFilter/TicketVocabulary.h"
 #include "Platform/PropertyList.h"
 #include "Tests/Support/DerivedPPD.h"
@@ -125,6 +126,37 @@ TEST(CommandFilter, AnswersEachCommandAndAsksThePrinterOnce) {
         }
     }
     EXPECT_TRUE(expected->asDictionary()->empty());
+}
+
+TEST(CommandFilter, FindsThePrinter) {
+    const struct {
+        const char* device;
+        const char* attributes;
+        const char* expected; // document, SNMP host, SNMP port
+    } cases[] = {
+        {"socket://printer.example:9100", "", "http://printer.example/status.xml printer.example 161"},
+        {"ipp://ann:secret@10.0.0.7:631/ipp/print", "*OVNStatusDocument: \"a%20b.xml\"\n",
+            "http://10.0.0.7/a%20b.xml 10.0.0.7 161"},
+        {"lpd://[fe80::1+eth0]/q", "", "http://[v1.fe80::1+eth0]/status.xml fe80::1%eth0 161"},
+        {"socket://10.0.0.7", "*OVNStatusDocument: \"https://10.0.0.8/x\"\n",
+            "https://10.0.0.8/x 10.0.0.7 161"},
+        {"file:///dev/null", "*OVNStatusDocument: \"http://10.0.0.8:8080/x\"\n",
+            "http://10.0.0.8:8080/x 10.0.0.8 161"},
+        {"socket://a", "*OVNSNMPAgent: \"b\"\n", "http://a/status.xml b 161"},
+        {"socket://a", "*OVNSNMPAgent: \"b:1161\"\n", "http://a/status.xml b 1161"},
+        {"socket://a", "*OVNSNMPAgent: \"fe80::2\"\n", "http://a/status.xml fe80::2 161"},
+        {"socket://a", "*OVNSNMPAgent: \"[fe80::2]:1161\"\n", "http://a/status.xml fe80::2 1161"},
+    };
+    for (const auto& [device, attributes, expected] : cases) {
+        DerivedPPD text;
+        text.replace("*OVNStatusDocument: \"/status.xml\"\n", attributes);
+        const PPDRecord ppd(ppdOpenFile(text.file().c_str()));
+        std::string problem;
+        const auto address = findPrinterAddress(device, ppd.get(), &problem);
+        ASSERT_TRUE(address) << device << problem;
+        EXPECT_EQ(address->documentURL + ' ' + address->snmpHost + ' ' + std::to_string(address->snmpPort),
+            expected);
+    }
 }
 
 TEST(CommandFilter, ReadsTheJobFromStandardInputWithoutAQueue) {
