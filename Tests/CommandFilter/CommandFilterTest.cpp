@@ -137,7 +137,7 @@ TEST(CommandFilter, FindsThePrinter) {
         {"socket://printer.example:9100", "", "http://printer.example/status.xml printer.example 161"},
         {"ipp://ann:secret@10.0.0.7:631/ipp/print", "*OVNStatusDocument: \"a%20b.xml\"\n",
             "http://10.0.0.7/a%20b.xml 10.0.0.7 161"},
-        {"lpd://[fe80::1+eth0]/q", "", "http://[v1.fe80::1+eth0]/status.xml fe80::1%eth0 161"},
+        {"lpd://[fe80::1+eth0]/q", "", "http://[fe80::1%25eth0]/status.xml fe80::1%eth0 161"},
         {"socket://10.0.0.7", "*OVNStatusDocument: \"https://10.0.0.8/x\"\n",
             "https://10.0.0.8/x 10.0.0.7 161"},
         {"file:///dev/null", "*OVNStatusDocument: \"http://10.0.0.8:8080/x\"\n",

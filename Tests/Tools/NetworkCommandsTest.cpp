@@ -1,0 +1,89 @@
+// `orvan url` and `orvan ping`.
+#include "Tests/Support/DerivedPPD.h"
+#include "Tests/Support/OwnNetwork.h"
+#include "Tests/Support/Processes.h"
+#include "Tools/PrintingSystem/PrintingSystem.h"
+
+#include <gtest/gtest.h>
+
+namespace orvan {
+namespace {
+
+ProgramEnd orvan(std::vector<std::string> arguments, const Environment& environment = {}) {
+    arguments.insert(arguments.begin(), ORVAN_PROGRAM);
+    return runProgram(arguments, environment);
+}
+
+void expectEnd(const std::vector<std::string>& arguments, int exitCode, const std::string& output,
+    const std::string& errors, const Environment& environment = {}) {
+    const ProgramEnd end = orvan(arguments, environment);
+    EXPECT_EQ(end.exitCode, exitCode) << arguments.back();
+    EXPECT_EQ(end.output, output);
+    EXPECT_NE(end.errors.find(errors), std::string::npos) << end.errors;
+    EXPECT_EQ(end.errors.empty(), exitCode == 0) << end.errors;
+}
+
+TEST(NetworkCommands, ShowThePrintersAddress) {
+    expectEnd({"url", "--device-uri", "socket://ann:secret@printer.example:9100/x"}, 0,
+        "http://printer.example\n", "");
+    expectEnd({"url", "--json", "--device-uri", "lpd://[::1]/q"}, 0,
+        "{\"schemaVersion\":1,\"url\":\"http://[::1]\"}\n", "");
+    expectEnd(
+        {"url", "--device-uri", "file:///dev/null"}, 1, "", "orvan: the device file:///dev/null has no host");
+    expectEnd({"url"}, 2, "", "orvan: ");
+    expectEnd({"url", "-q", "Office", "--device-uri", "x://y"}, 2, "", "orvan: ");
+    expectEnd({"url", "-q", "Office"}, 1, "", "orvan: ", {{"CUPS_SERVER", "/no/such/socket"}});
+}
+
+TEST(NetworkCommands, AskTheSchedulerForTheDevice) {
+    if (SchedulerProcess::findProgram().empty()) GTEST_SKIP() << "cupsd is not installed";
+    Failure failure;
+    const auto system = PrintingSystem::start({}, &failure);
+    ASSERT_TRUE(system) << failure.value_or("");
+    DerivedPPD ppd;
+    ASSERT_EQ(system->addQueue({"Office", ppd.file(), "socket://10.0.0.7:9100"}), std::nullopt);
+    ASSERT_EQ(system->addQueue({"Local", ppd.file()}), std::nullopt);
+    const ClientEnvironment client = system->environment();
+    const Environment environment(client.begin(), client.end());
+    expectEnd({"url", "-q", "Office"}, 0, "http://10.0.0.7\n", "", environment);
+    expectEnd({"url", "-q", "Local"}, 1, "", "the device of printer Local has no host", environment);
+    expectEnd({"url", "-q", "Gone"}, 1, "", "there is no printer Gone", environment);
+}
+
+// What `orvan ping` says in a network with the loopback interface alone.
+std::string pingIn(const OwnNetwork& network, const std::vector<std::string>& arguments) {
+    return inOwnNetwork(network, [&] {
+        std::vector<std::string> words{"ping", "-t", "10"};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        const ProgramEnd end = orvan(words);
+        return std::to_string(end.exitCode) + " " + end.output + end.errors;
+    });
+}
+
+TEST(NetworkCommands, PingHosts) {
+    const OwnNetwork permitted{.pingGroups = "0\t2147483647"};
+    const struct {
+        OwnNetwork network;
+        std::vector<std::string> arguments;
+        std::string said;
+    } cases[] = {
+        {permitted, {"127.0.0.1", "-c", "3"}, "0 127.0.0.1 is reachable\n"},
+        {permitted, {"http://127.0.0.2:8080/x", "--json"},
+            "0 {\"schemaVersion\":1,\"host\":\"127.0.0.2\",\"reachable\":true,\"problem\":\"\"}\n"},
+        {permitted, {"192.0.2.1"}, "1 orvan: 192.0.2.1 cannot be asked: Network is unreachable\n"},
+        {{}, {"127.0.0.1"},
+            "1 orvan: this system permits nobody in your groups to ask 127.0.0.1 for a sign of "
+            "life; as root, \"sysctl net.ipv4.ping_group_range='0 2147483647'\" permits it to all\n"},
+        {permitted, {"http:///x"}, "1 orvan: http:///x has no host\n"},
+    };
+    for (const auto& [network, arguments, said] : cases) {
+        const std::string answer = pingIn(network, arguments);
+        ORVAN_SKIP_WITHOUT_NETWORK(answer);
+        EXPECT_EQ(answer, said);
+    }
+    expectEnd({"ping"}, 2, "", "HOST is required");
+    expectEnd({"ping", "-c", "0", "127.0.0.1"}, 2, "", "orvan: ");
+}
+
+} // namespace
+} // namespace orvan
