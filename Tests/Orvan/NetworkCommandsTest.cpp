@@ -1,0 +1,132 @@
+// `orvan url` and `orvan ping`.
+#include "Tests/Support/CommandQueue.h"
+#include "Tests/Support/DNSParts.h"
+#include "Tests/Support/DerivedPPD.h"
+#include "Tests/Support/OwnNetwork.h"
+#include "Tests/Support/PublishedPrinter.h"
+#include "Tests/Support/Responder.h"
+
+#include <filesystem>
+#include <optional>
+
+namespace orvan {
+namespace {
+
+ProgramEnd orvan(std::vector<std::string> arguments, const Environment& environment = {}) {
+    arguments.insert(arguments.begin(), ORVAN_PROGRAM);
+    return runProgram(arguments, environment);
+}
+
+void expectEnd(const std::vector<std::string>& arguments, int exitCode, const std::string& output,
+    const std::string& errors, const Environment& environment = {}) {
+    const ProgramEnd end = orvan(arguments, environment);
+    EXPECT_EQ(end.exitCode, exitCode) << arguments.back();
+    EXPECT_EQ(end.output, output);
+    EXPECT_NE(end.errors.find(errors), std::string::npos) << end.errors;
+    EXPECT_EQ(end.errors.empty(), exitCode == 0) << end.errors;
+}
+
+TEST(NetworkCommands, ShowThePrintersAddress) {
+    expectEnd({"url", "--device-uri", "socket://ann:secret@printer.example:9100/x"}, 0,
+        "http://printer.example\n", "");
+    expectEnd({"url", "--json", "--device-uri", "lpd://[::1]/q"}, 0,
+        "{\"schemaVersion\":1,\"url\":\"http://[::1]\"}\n", "");
+    expectEnd(
+        {"url", "--device-uri", "file:///dev/null"}, 1, "", "orvan: the device file:///dev/null has no host");
+    expectEnd({"url"}, 2, "", "orvan: ");
+    expectEnd({"url", "-q", "Office", "--device-uri", "x://y"}, 2, "", "orvan: ");
+    expectEnd({"url", "-q", "Office"}, 1, "", "orvan: ", {{"CUPS_SERVER", "/no/such/socket"}});
+}
+
+using NetworkQueue = CommandQueue;
+
+TEST_F(NetworkQueue, TellsTheDevice) {
+    const DerivedPPD ppd;
+    ASSERT_EQ(system_->addQueue({"Office", ppd.file(), "socket://10.0.0.7:9100"}), std::nullopt);
+    ASSERT_EQ(system_->addQueue({"Local", ppd.file()}), std::nullopt);
+    expectEnd({"url", "-q", "Office"}, 0, "http://10.0.0.7\n", "", environment());
+    expectEnd({"url", "-q", "Local"}, 1, "", "the device of printer Local has no host", environment());
+    expectEnd({"url", "-q", "Gone"}, 1, "", "there is no printer Gone", environment());
+}
+
+// The whole way: a queue whose device was discovered, the daemon that knows its host, and then no daemon.
+TEST(NetworkCommands, FindADiscoveredPrinter) {
+    if (SchedulerProcess::findProgram().empty()) GTEST_SKIP() << "cupsd is not installed";
+    if (!std::filesystem::exists(PublishedPrinter::kDaemon))
+        GTEST_SKIP() << "no " << PublishedPrinter::kDaemon << " (Debian package avahi-daemon)";
+    const std::string answer = inOwnNetwork({}, [] {
+        Failure failure;
+        const auto system = PrintingSystem::start({}, &failure);
+        if (failure) return *failure;
+        const DerivedPPD ppd;
+        failure = system->addQueue({"Office", ppd.file(), PublishedPrinter::kDevice});
+        if (failure) return *failure;
+        const ClientEnvironment client = system->environment();
+        const Environment environment(client.begin(), client.end());
+        std::optional<PublishedPrinter> printer;
+        printer.emplace();
+        ProgramEnd found;
+        eventually([&] { // until the daemon is ready
+            found = orvan({"url", "-q", "Office"}, environment);
+            return found.exitCode == 0;
+        });
+        printer.reset();
+        const ProgramEnd kept = orvan({"url", "--device-uri", "dnssd://Office._ipp._tcp.local/"});
+        const ProgramEnd none = orvan({"url", "-q", "Office"}, environment); // its host has spaces
+        return found.output + kept.output + none.output + none.errors;
+    });
+    ORVAN_SKIP_WITHOUT_NETWORK(answer);
+    EXPECT_EQ(answer, "http://office-printer.local.\nhttp://Office._ipp._tcp.local\n"
+                      "orvan: the device of printer Office has no host on the network, or is a discovered "
+                      "printer that does not answer now\n");
+}
+
+// What a damaged reply makes the readers say is no answer.
+TEST(NetworkCommands, AnswerOnStandardOutputAlone) {
+    const std::string answer = inOwnNetwork({}, [] {
+        const Responder responder(
+            [](const std::string&) { return std::vector{dns::header(1, 1) + dns::pointer(12) + "1234"}; });
+        const ProgramEnd end = orvan({"url", "--device-uri", "dnssd://Office._ipp._tcp.local/"});
+        return end.output + "| " + end.errors;
+    });
+    ORVAN_SKIP_WITHOUT_NETWORK(answer);
+    EXPECT_EQ(answer, "http://Office._ipp._tcp.local\n| \ndecode error, compression offset yields loop!\n");
+}
+
+// What `orvan ping` says in a network with the loopback interface alone.
+std::string pingIn(const OwnNetwork& network, const std::vector<std::string>& arguments) {
+    return inOwnNetwork(network, [&] {
+        std::vector<std::string> words{"ping", "-t", "10"};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        const ProgramEnd end = orvan(words);
+        return std::to_string(end.exitCode) + " " + end.output + end.errors;
+    });
+}
+
+TEST(NetworkCommands, PingHosts) {
+    const OwnNetwork permitted{.pingGroups = "0\t2147483647"};
+    const struct {
+        OwnNetwork network;
+        std::vector<std::string> arguments;
+        std::string said;
+    } cases[] = {
+        {permitted, {"127.0.0.1", "-c", "3"}, "0 127.0.0.1 is reachable\n"},
+        {permitted, {"http://127.0.0.2:8080/x", "--json"},
+            "0 {\"schemaVersion\":1,\"host\":\"127.0.0.2\",\"reachable\":true,\"problem\":\"\"}\n"},
+        {permitted, {"192.0.2.1"}, "1 orvan: 192.0.2.1 cannot be asked: Network is unreachable\n"},
+        {{}, {"127.0.0.1"},
+            "1 orvan: this system permits nobody in your groups to ask 127.0.0.1 for a sign of "
+            "life; as root, \"sysctl net.ipv4.ping_group_range='0 2147483647'\" permits it to all\n"},
+        {permitted, {"http:///x"}, "1 orvan: http:///x has no host\n"},
+    };
+    for (const auto& [network, arguments, said] : cases) {
+        const std::string answer = pingIn(network, arguments);
+        ORVAN_SKIP_WITHOUT_NETWORK(answer);
+        EXPECT_EQ(answer, said);
+    }
+    expectEnd({"ping"}, 2, "", "HOST is required");
+    expectEnd({"ping", "-c", "0", "127.0.0.1"}, 2, "", "orvan: ");
+}
+
+} // namespace
+} // namespace orvan
