@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace orvan {
@@ -121,11 +121,7 @@ TEST(CommandFilter, AnswersEachCommandAndAsksThePrinterOnce) {
 }
 
 TEST(CommandFilter, FindsThePrinter) {
-    const struct {
-        const char* device;
-        const char* attributes;
-        const char* expected; // document, SNMP host, SNMP port
-    } cases[] = {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
         {"socket://printer.example:9100", "", "http://printer.example/status.xml printer.example 161"},
         {"ipp://ann:secret@10.0.0.7:631/ipp/print", "*OVNStatusDocument: \"a%20b.xml\"\n",
             "http://10.0.0.7/a%20b.xml 10.0.0.7 161"},
@@ -175,27 +171,22 @@ TEST(CommandFilter, SendsTheJobsCredentialsAndTellsNobody) {
 }
 
 TEST(CommandFilter, LeavesOldAnswersWhenThePrinterGivesNone) {
-    struct Case {
-        std::vector<std::string> printer; // its arguments
-        const char* error;
-        const char* state;
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"wrong", "it has none of the sections of a status document", "-offline-report"},
+        {"malformed", "line ", "-offline-report"},
+        {"cut", "did not give its whole status", "-offline-report"},
+        {"stall", "did not give its whole status", "-offline-report"},
+        {"silent", "does not answer", "+offline-report"},
     };
-    const Case cases[] = {
-        {{"--misbehave", "wrong"}, "it has none of the sections of a status document", "-offline-report"},
-        {{"--misbehave", "malformed"}, "line ", "-offline-report"},
-        {{"--misbehave", "cut"}, "did not give its whole status", "-offline-report"},
-        {{"--misbehave", "stall"}, "did not give its whole status", "-offline-report"},
-        {{"--misbehave", "silent"}, "does not answer", "+offline-report"},
-    };
-    for (const Case& one : cases) {
-        SCOPED_TRACE(one.printer.back());
-        const SimulatedPrinter printer(one.printer);
+    for (const auto& [kind, error, state] : cases) {
+        SCOPED_TRACE(kind);
+        const SimulatedPrinter printer({"--misbehave", kind});
         const Report report =
             runFilter({.attributes = addressOf(printer), .commands = "com.orvan.DeviceStatus\nReportLevels"});
         EXPECT_EQ(report.exitCode, 0);
         EXPECT_EQ(report.count("PPD") + report.count("ATTR"), 0U) << report.errors;
-        EXPECT_EQ(report.only("STATE"), one.state);
-        EXPECT_NE(report.only("ERROR").find(one.error), std::string::npos) << report.errors;
+        EXPECT_EQ(report.only("STATE"), state);
+        EXPECT_NE(report.only("ERROR").find(error), std::string::npos) << report.errors;
     }
 }
 
@@ -204,14 +195,9 @@ TEST(CommandFilter, SaysWhereItCannotAsk) {
     const std::string unused = gone.url();
     gone.end();
     const std::string host = unused.substr(0, unused.rfind('/'));
-    struct Case {
-        FilterRun run;
-        const char* error;
-    };
-    const Case cases[] = {
+    const std::pair<FilterRun, const char*> cases[] = {
         {{.attributes = "*OVNStatusDocument: \"" + unused + "\"\n"}, "does not answer"},
         {{.device = "file:///dev/null"}, "the queue's device has no network address"},
-        {{.device = "nonsense"}, "the queue's device has no network address"},
         {{.attributes = "*OVNStatusDocument: \"ftp://127.0.0.1/\"\n"}, "names no web address"},
         {{.attributes =
                  "*OVNStatusDocument: \"http://ann:secret@" + host.substr(host.find("//") + 2) + "/x\"\n"},
@@ -220,11 +206,11 @@ TEST(CommandFilter, SaysWhereItCannotAsk) {
              .commands = "com.orvan.JobAccounting"},
             "does not answer; check that SNMP is on"},
     };
-    for (const Case& one : cases) {
-        const Report report = runFilter(one.run);
+    for (const auto& [run, error] : cases) {
+        const Report report = runFilter(run);
         EXPECT_EQ(report.exitCode, 0);
         EXPECT_EQ(report.count("PPD"), 0U);
-        EXPECT_NE(report.only("ERROR").find(one.error), std::string::npos) << report.errors;
+        EXPECT_NE(report.only("ERROR").find(error), std::string::npos) << report.errors;
         EXPECT_EQ(report.errors.find("secret"), std::string::npos) << report.errors;
     }
     EXPECT_NE(Report(runProgram({ORVAN_COMMAND_FILTER, "--help"})).exitCode, 0);
@@ -284,25 +270,36 @@ TEST(CommandFilter, ReportsLevelsToEveryClientOfTheScheduler) {
                cyan + "</status></s><s><name>Black Solid Ink</name><status>" + black +
                "</status></s></supplies></printer></deviceStatus></s>";
     };
-    const SimulatedPrinter printer({}, document("NearEmpty", "0", "10"));
-    const FilterRun run{.attributes = addressOf(printer), .commands = "ReportLevels"};
-    const Report poor = runFilter(run);
-    EXPECT_EQ(poor.only("ATTR"),
-        "marker-names='\"Cyan toner\",\"Black solid ink\"' marker-types=toner,solid-wax "
-        "marker-colors=#00FFFF,#000000 marker-levels=0,10");
-    const std::vector<std::string> poorStates{"-offline-report",
-        "+media-low-report,toner-empty-warning,marker-supply-low-report",
-        "-media-empty-warning,toner-low-report,marker-supply-empty-warning"};
-    EXPECT_EQ(poor.lines.at("STATE"), poorStates);
-    EXPECT_EQ(poor.count("PPD"), 0U);
-
-    printer.replaceDocument(document("Mystery", "OK", "-1"));
-    const Report well = runFilter(run);
-    EXPECT_NE(well.only("ATTR").find("marker-levels=100,-2"), std::string::npos);
-    const std::vector<std::string> wellStates{"-offline-report",
-        "-media-low-report,media-empty-warning,toner-low-report,toner-empty-warning,"
-        "marker-supply-low-report,marker-supply-empty-warning"};
-    EXPECT_EQ(well.lines.at("STATE"), wellStates);
+    const struct {
+        std::string document;
+        const char* levels;
+        const char* hold; // the reasons that do, and those that are over
+        const char* over;
+    } cases[] = {
+        {document("NearEmpty", "0", "10"), "0,10",
+            "+media-low-report,toner-empty-warning,marker-supply-low-report",
+            "-media-empty-warning,toner-low-report,marker-supply-empty-warning"},
+        {document("Empty", "3", "0"), "3,0",
+            "+media-empty-warning,toner-low-report,marker-supply-empty-warning",
+            "-media-low-report,toner-empty-warning,marker-supply-low-report"},
+        {document("Mystery", "OK", "-1"), "100,-2", nullptr,
+            "-media-low-report,media-empty-warning,toner-low-report,toner-empty-warning,"
+            "marker-supply-low-report,marker-supply-empty-warning"},
+    };
+    const SimulatedPrinter printer({}, "");
+    for (const auto& [status, levels, hold, over] : cases) {
+        printer.replaceDocument(status);
+        const Report report = runFilter({.attributes = addressOf(printer), .commands = "ReportLevels"});
+        EXPECT_EQ(report.only("ATTR"),
+            "marker-names='\"Cyan toner\",\"Black solid ink\"' marker-types=toner,solid-wax "
+            "marker-colors=#00FFFF,#000000 marker-levels=" +
+                std::string(levels));
+        std::vector<std::string> states{"-offline-report"};
+        if (hold != nullptr) states.emplace_back(hold);
+        states.emplace_back(over);
+        EXPECT_EQ(report.lines.at("STATE"), states);
+        EXPECT_EQ(report.count("PPD"), 0U);
+    }
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cerrno>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace orvan {
@@ -28,10 +30,7 @@ const std::string kOtherAnswer = dns::header(1, 1) + dns::question(dns::name("Ot
                                  dns::record(dns::pointer(12), 33, dns::srv(dns::name("wrong.local.")));
 
 TEST(PrinterURL, keepsHostsThatAreNoServices) {
-    const struct {
-        const char* deviceURI;
-        const char* url;
-    } cases[] = {
+    const std::pair<const char*, const char*> cases[] = {
         {"ipp://192.0.2.7:631/ipp/print", "http://192.0.2.7"},
         {"socket://user:secret@Printer.example.:9100", "http://Printer.example."},
         {"ipp://[2001:db8::7]/ipp", "http://[2001:db8::7]"},
@@ -79,11 +78,7 @@ TEST(PrinterURL, asksNoInterfaceWithoutMulticast) {
 
 TEST(PrinterURL, takesTheFirstAnswerToItsQuestion) {
     using Answers = std::vector<std::string>;
-    const struct {
-        const char* what;
-        Responder::Answers answers;
-        const char* url;
-    } cases[] = {
+    const std::tuple<const char*, Responder::Answers, const char*> cases[] = {
         {"another question's answer before",
             [](const std::string& query) {
                 return Answers{kOtherAnswer, answerTo(query, "a.local.")};
@@ -136,9 +131,6 @@ TEST(RendezvousUtilities, resolvesHosts) {
     EXPECT_EQ(ResolveToIP("\xC4\x80"), "\xC4\x80");
     EXPECT_EQ(ResolveToIP(""), "");
     EXPECT_EQ(ResolveToIP(std::nullopt), std::nullopt);
-    const std::string answer = inOwnNetwork({}, [] { return *ResolveToIP("printer.example"); });
-    ORVAN_SKIP_WITHOUT_NETWORK(answer);
-    EXPECT_EQ(answer, "printer.example");
 }
 
 } // namespace

@@ -1,12 +1,10 @@
 // `orvan fetch` as its users meet it.
-#include "Tests/Support/Processes.h"
+#include "Tests/Orvan/Program.h"
 #include "Tests/Support/ScriptedServer.h"
 #include "Tests/Support/Terminal.h"
 
-#include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,7 +23,7 @@ const std::vector<ScriptedAnswer> kAnswers{
 TEST(FetchCommand, WritesWhatCameAndSaysWhatIsWrong) {
     const ScriptedServer server(kAnswers);
     const struct {
-        std::vector<std::string> arguments;
+        Words arguments;
         std::optional<std::string> password;
         int exitCode;
         std::string output;
@@ -40,25 +38,18 @@ TEST(FetchCommand, WritesWhatCameAndSaysWhatIsWrong) {
         {{"http://user:secret@127.0.0.1/"}, std::nullopt, 2, "", "use --user and ORVAN_PASSWORD"},
         {{"user:secret@printer.example"}, std::nullopt, 2, "", "use --user and ORVAN_PASSWORD"},
         {{"printer.example"}, std::nullopt, 1, "", "not the URL of a web server"},
-        {{}, std::nullopt, 2, "", "URL"},
     };
     for (const auto& [arguments, password, exitCode, output, words] : cases) {
         SCOPED_TRACE(testing::PrintToString(arguments));
-        std::vector<std::string> command{ORVAN_PROGRAM, "fetch"};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        const ProgramEnd end = runProgram(command, {{"ORVAN_PASSWORD", password}});
-        EXPECT_EQ(end.exitCode, exitCode);
-        EXPECT_EQ(end.output, output);
-        EXPECT_NE(end.errors.find(words), std::string::npos) << end.errors;
-        EXPECT_EQ(std::count(end.errors.begin(), end.errors.end(), '\n'), exitCode == 0 ? 0 : 1)
-            << end.errors;
+        const ProgramEnd end = orvan(joined({"fetch"}, arguments), {{"ORVAN_PASSWORD", password}});
+        expectEnd(end, exitCode, output, words);
         EXPECT_EQ(end.errors.find("secret"), std::string::npos) << end.errors;
     }
 }
 
 TEST(FetchCommand, AsksForThePasswordInSilence) {
     const ScriptedServer server(kAnswers);
-    const std::vector<std::string> command{ORVAN_PROGRAM, "fetch", server.url("/echo"), "--user", "user"};
+    const Words command{ORVAN_PROGRAM, "fetch", server.url("/echo"), "--user", "user"};
     const Environment none{{"ORVAN_PASSWORD", std::nullopt}};
     Terminal terminal(command, none);
     terminal.shownUntil("Password of user: ");

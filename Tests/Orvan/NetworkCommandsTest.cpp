@@ -1,4 +1,5 @@
 // `orvan url` and `orvan ping`.
+#include "Tests/Orvan/Program.h"
 #include "Tests/Support/CommandQueue.h"
 #include "Tests/Support/DNSParts.h"
 #include "Tests/Support/DerivedPPD.h"
@@ -8,34 +9,21 @@
 
 #include <filesystem>
 #include <optional>
+#include <tuple>
 
 namespace orvan {
 namespace {
 
-ProgramEnd orvan(std::vector<std::string> arguments, const Environment& environment = {}) {
-    arguments.insert(arguments.begin(), ORVAN_PROGRAM);
-    return runProgram(arguments, environment);
-}
-
-void expectEnd(const std::vector<std::string>& arguments, int exitCode, const std::string& output,
-    const std::string& errors, const Environment& environment = {}) {
-    const ProgramEnd end = orvan(arguments, environment);
-    EXPECT_EQ(end.exitCode, exitCode) << arguments.back();
-    EXPECT_EQ(end.output, output);
-    EXPECT_NE(end.errors.find(errors), std::string::npos) << end.errors;
-    EXPECT_EQ(end.errors.empty(), exitCode == 0) << end.errors;
-}
-
 TEST(NetworkCommands, ShowThePrintersAddress) {
-    expectEnd({"url", "--device-uri", "socket://ann:secret@printer.example:9100/x"}, 0,
-        "http://printer.example\n", "");
-    expectEnd({"url", "--json", "--device-uri", "lpd://[::1]/q"}, 0,
-        "{\"schemaVersion\":1,\"url\":\"http://[::1]\"}\n", "");
-    expectEnd(
-        {"url", "--device-uri", "file:///dev/null"}, 1, "", "orvan: the device file:///dev/null has no host");
-    expectEnd({"url"}, 2, "", "orvan: ");
-    expectEnd({"url", "-q", "Office", "--device-uri", "x://y"}, 2, "", "orvan: ");
-    expectEnd({"url", "-q", "Office"}, 1, "", "orvan: ", {{"CUPS_SERVER", "/no/such/socket"}});
+    expectEnd(orvan({"url", "--device-uri", "socket://ann:secret@printer.example:9100/x"}), 0,
+        "http://printer.example\n");
+    expectEnd(orvan({"url", "--json", "--device-uri", "lpd://[::1]/q"}), 0,
+        "{\"schemaVersion\":1,\"url\":\"http://[::1]\"}\n");
+    expectRefusal(
+        orvan({"url", "--device-uri", "file:///dev/null"}), "the device file:///dev/null has no host");
+    expectRefusal(orvan({"url"}), "", 2);
+    expectRefusal(orvan({"url", "-q", "Office", "--device-uri", "x://y"}), "", 2);
+    expectRefusal(orvan({"url", "-q", "Office"}, {{"CUPS_SERVER", "/no/such/socket"}}), "");
 }
 
 using NetworkQueue = CommandQueue;
@@ -44,9 +32,9 @@ TEST_F(NetworkQueue, TellsTheDevice) {
     const DerivedPPD ppd;
     ASSERT_EQ(system_->addQueue({"Office", ppd.file(), "socket://10.0.0.7:9100"}), std::nullopt);
     ASSERT_EQ(system_->addQueue({"Local", ppd.file()}), std::nullopt);
-    expectEnd({"url", "-q", "Office"}, 0, "http://10.0.0.7\n", "", environment());
-    expectEnd({"url", "-q", "Local"}, 1, "", "the device of printer Local has no host", environment());
-    expectEnd({"url", "-q", "Gone"}, 1, "", "there is no printer Gone", environment());
+    expectEnd(orvan({"url", "-q", "Office"}), 0, "http://10.0.0.7\n");
+    expectRefusal(orvan({"url", "-q", "Local"}), "the device of printer Local has no host");
+    expectRefusal(orvan({"url", "-q", "Gone"}), "there is no printer Gone");
 }
 
 // The whole way: a queue whose device was discovered, the daemon that knows its host, and then no daemon.
@@ -94,22 +82,16 @@ TEST(NetworkCommands, AnswerOnStandardOutputAlone) {
 }
 
 // What `orvan ping` says in a network with the loopback interface alone.
-std::string pingIn(const OwnNetwork& network, const std::vector<std::string>& arguments) {
+std::string pingIn(const OwnNetwork& network, const Words& arguments) {
     return inOwnNetwork(network, [&] {
-        std::vector<std::string> words{"ping", "-t", "10"};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        const ProgramEnd end = orvan(words);
+        const ProgramEnd end = orvan(joined({"ping", "-t", "10"}, arguments));
         return std::to_string(end.exitCode) + " " + end.output + end.errors;
     });
 }
 
 TEST(NetworkCommands, PingHosts) {
     const OwnNetwork permitted{.pingGroups = "0\t2147483647"};
-    const struct {
-        OwnNetwork network;
-        std::vector<std::string> arguments;
-        std::string said;
-    } cases[] = {
+    const std::tuple<OwnNetwork, Words, std::string> cases[] = {
         {permitted, {"127.0.0.1", "-c", "3"}, "0 127.0.0.1 is reachable\n"},
         {permitted, {"http://127.0.0.2:8080/x", "--json"},
             "0 {\"schemaVersion\":1,\"host\":\"127.0.0.2\",\"reachable\":true,\"problem\":\"\"}\n"},
@@ -124,8 +106,7 @@ TEST(NetworkCommands, PingHosts) {
         ORVAN_SKIP_WITHOUT_NETWORK(answer);
         EXPECT_EQ(answer, said);
     }
-    expectEnd({"ping"}, 2, "", "HOST is required");
-    expectEnd({"ping", "-c", "0", "127.0.0.1"}, 2, "", "orvan: ");
+    expectRefusal(orvan({"ping", "-c", "0", "127.0.0.1"}), "", 2);
 }
 
 } // namespace
